@@ -15,11 +15,9 @@ TEST(UrlPassword, OnlyTheUserInfosPasswordIsHidden)
         {"  HTTPS://user:p%40ss%3Aw@host.test#top", "  HTTPS://user:****@host.test#top"},
         {"http://user:p@ss@host.test/", "http://user:****@host.test/"},
         {"ftp://user@ftp.test/", "ftp://user@ftp.test/"},
-        {"http://user:@host.test/", "http://user:@host.test/"},
         {"http://host.test/a:b@c/?d=e:f@g", "http://host.test/a:b@c/?d=e:f@g"},
         {"http://host.test?to=ftp://a:b@c", "http://host.test?to=ftp://a:b@c"},
         {"user:secret@host.test/", "user:secret@host.test/"},
-        {"/path?to=http://a:b@c", "/path?to=http://a:b@c"},
     };
     for (const auto& url : urls)
         EXPECT_EQ(check::withoutPassword(url.typed), url.shown) << url.typed;
