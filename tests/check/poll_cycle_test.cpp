@@ -205,6 +205,17 @@ TEST_F(PollCycleTest, EveryCheckAppendsOneRecord)
         "http://site.test/?a=1&amp;b=&lt;i&gt; Status: SITE DOWN (12/08/26 14:06:09)<BR>\n\r\n");
 }
 
+TEST_F(PollCycleTest, PasswordIsFetchedButNeitherLoggedNorNotified)
+{
+    PollCycle cycle = makeCycle();
+    window.url = "http://user:secret@site.test/";
+    body = "up";
+    cycle.PollServer();
+    EXPECT_EQ(fetchedUrls, std::vector<std::string>{window.url});
+    EXPECT_EQ(log(), "http://user:****@site.test/ Status: SITE OK (12/08/26 14:05:09)<BR>\n\r\n");
+    EXPECT_EQ(window.notificationBody, "http://user:****@site.test/\nStatus: SITE OK (12/08/26 14:05:09)");
+}
+
 TEST_F(PollCycleTest, UnwritableLogChangesNothingElse)
 {
     std::filesystem::create_directory(folder / "snlog.html");
